@@ -3,6 +3,8 @@
 // must be refused and leave every file as it was.
 
 #include "requestdispatch.h"
+#include "sshdlogentry.h"
+#include "sshsettingsprotocol.h"
 #include "testsandbox.h"
 
 #include <QFile>
@@ -13,6 +15,7 @@
 #include <unistd.h>
 
 using Action = RequestDispatch::Action;
+namespace Arg = SSHSettings::Protocol::Arg;
 Q_DECLARE_METATYPE(RequestDispatch::Action)
 
 namespace
@@ -24,25 +27,24 @@ struct Request
 };
 
 // Placeholders replaced by sandbox paths when the row runs.
-const QString s_banner = QStringLiteral("@ROOT@/etc/banners/issue");
-const QString s_keys = QStringLiteral("@ROOT@/home/authorized_keys");
+const QString s_banner = QStringLiteral("@ROOT@/etc/issue.net");
+const QString s_keys = QStringLiteral("@ROOT@/home/tester/.ssh/authorized_keys");
 const QString s_key = QStringLiteral("@KEY@");
 
-const QStringList s_journal = {QStringLiteral("--identifier=sshd"), QStringLiteral("--boot"), QStringLiteral("--utc"), QStringLiteral("--show-cursor"),
-                               QStringLiteral("--output=short-iso-precise")};
+const QStringList s_journal = SshdLog::journalArguments(QString());
 
 QVariantMap change(const QString &keyword, const QVariant &value, int type = 1)
 {
-    return {{QStringLiteral("option_name"), keyword}, {QStringLiteral("config_type_id"), type}, {QStringLiteral("new_value"), value}};
+    return {{Arg::ChangeKeyword, keyword}, {Arg::ChangeType, type}, {Arg::ChangeValue, value}};
 }
 
 // Well-formed requests of every kind; the injections start from them.
 QList<Request> baselines()
 {
     return {
-        {Action::Access, {{QStringLiteral("check_options"), QStringList {QStringLiteral("Port")}}, {QStringLiteral("type_id"), 1}}},
-        {Action::Access, {{QStringLiteral("ssh_server_command"), QStringLiteral("restart")}}},
-        {Action::Access, {{QStringLiteral("system_logs_arguments"), s_journal + QStringList {QStringLiteral("--after-cursor=s=1;i=2")}}}},
+        {Action::Access, {{Arg::ReadKeywords, QStringList {QStringLiteral("Port")}}, {Arg::ReadType, 1}}},
+        {Action::Access, {{Arg::ServiceCommand, QStringLiteral("restart")}}},
+        {Action::Access, {{Arg::JournalArguments, s_journal + QStringList {QStringLiteral("--after-cursor=s=1;i=2")}}}},
         {Action::Change, change(QStringLiteral("Port"), QStringLiteral("2222"))},
         {Action::Change, change(QStringLiteral("Banner"), QStringLiteral("/etc/issue.net"))},
         {Action::Change, change(QStringLiteral("PermitTunnel"), QStringLiteral("yes"))},
@@ -51,9 +53,10 @@ QList<Request> baselines()
         {Action::Change, change(QStringLiteral("ListenAddress"), QStringList {QStringLiteral("127.0.0.1:22")})},
         {Action::Change, change(QStringLiteral("AuthorizedKeysFile"), QStringList {QStringLiteral(".ssh/authorized_keys")})},
         {Action::Change, change(QStringLiteral("ServerAliveInterval"), QStringLiteral("30"), 2)},
-        {Action::Change, {{QStringLiteral("write_banner_path"), s_banner}, {QStringLiteral("write_banner_text"), QStringLiteral("Hello")}}},
-        {Action::Change, {{QStringLiteral("authorized_keys_file"), s_keys}, {QStringLiteral("add_key_line"), s_key}}},
-        {Action::Change, {{QStringLiteral("authorized_keys_file"), s_keys}, {QStringLiteral("remove_key_line"), s_key}}},
+        {Action::Change, {{Arg::BannerPath, s_banner}, {Arg::BannerText, QStringLiteral("Hello")}}},
+        {Action::Change, {{Arg::KeysFile, s_keys}, {Arg::AddKeyLine, s_key}}},
+        {Action::Change, {{Arg::KeysFile, s_keys}, {Arg::RemoveKeyLine, s_key}}},
+        {Action::Change, {{Arg::KillPid, -2000}}}, // a connection stand-in
     };
 }
 
@@ -104,7 +107,7 @@ private Q_SLOTS:
         for (const Request &request : base) {
             for (auto it = request.arguments.cbegin(); it != request.arguments.cend(); ++it) {
                 for (const QString &c : bad) {
-                    if (it.key() == QLatin1String("write_banner_text") && (c == QLatin1String("\n") || c == QLatin1String("\r"))) {
+                    if (it.key() == Arg::BannerText && (c == QLatin1String("\n") || c == QLatin1String("\r"))) {
                         continue; // line breaks belong in a banner
                     }
                     QVariantMap arguments = request.arguments;
@@ -138,8 +141,7 @@ private Q_SLOTS:
                                     QVariant(qlonglong(1)),
                                     QVariant(uint(1))};
         const QList<Request> typed = base +
-            QList<Request> {{Action::Access, {{QStringLiteral("restore_configure"), 1}, {QStringLiteral("restore_local_backup"), true}}},
-                            {Action::Change, {{QStringLiteral("kill_pid"), 12345}}},
+            QList<Request> {{Action::Access, {{Arg::RestoreType, 1}, {Arg::RestoreFromBackup, true}}},
                             {Action::Change, change(QStringLiteral("UseDNS"), true)},
                             {Action::Change, change(QStringLiteral("Subsystem"), false)}};
         for (const Request &request : typed) {
@@ -149,9 +151,9 @@ private Q_SLOTS:
                         continue;
                     }
                     // Numbers may come as text or int; both are legitimate for numeric options.
-                    if (it.key() == QLatin1String("new_value") && wrong.userType() == QMetaType::Int &&
-                        (request.arguments.value(QStringLiteral("option_name")) == QLatin1String("Port") ||
-                         request.arguments.value(QStringLiteral("option_name")) == QLatin1String("ServerAliveInterval"))) {
+                    if (it.key() == Arg::ChangeValue && wrong.userType() == QMetaType::Int &&
+                        (request.arguments.value(Arg::ChangeKeyword) == QLatin1String("Port") ||
+                         request.arguments.value(Arg::ChangeKeyword) == QLatin1String("ServerAliveInterval"))) {
                         continue;
                     }
                     QVariantMap arguments = request.arguments;
@@ -165,22 +167,21 @@ private Q_SLOTS:
         for (const char *keyword : {"PermitUserEnvironment", "ForceCommand", "AuthorizedKeysCommand", "Include", "Match", "HostKey", "", "Port ", "port\n"}) {
             addRow(QStringLiteral("keyword %1").arg(QLatin1String(keyword)), Action::Change, change(QLatin1String(keyword), QStringLiteral("yes")));
             addRow(QStringLiteral("read keyword %1").arg(QLatin1String(keyword)), Action::Access,
-                   {{QStringLiteral("check_options"), QStringList {QStringLiteral("Port"), QLatin1String(keyword)}}, {QStringLiteral("type_id"), 1}});
+                   {{Arg::ReadKeywords, QStringList {QStringLiteral("Port"), QLatin1String(keyword)}}, {Arg::ReadType, 1}});
         }
         addRow(QStringLiteral("server keyword on client"), Action::Change, change(QStringLiteral("UseDNS"), true, 2));
         for (int type : {0, 3, -1, 1000}) {
             addRow(QStringLiteral("config type %1").arg(type), Action::Change, change(QStringLiteral("Port"), QStringLiteral("22"), type));
             addRow(QStringLiteral("read type %1").arg(type), Action::Access,
-                   {{QStringLiteral("check_options"), QStringList {QStringLiteral("Port")}}, {QStringLiteral("type_id"), type}});
-            addRow(QStringLiteral("restore type %1").arg(type), Action::Access,
-                   {{QStringLiteral("restore_configure"), type}, {QStringLiteral("restore_local_backup"), false}});
+                   {{Arg::ReadKeywords, QStringList {QStringLiteral("Port")}}, {Arg::ReadType, type}});
+            addRow(QStringLiteral("restore type %1").arg(type), Action::Access, {{Arg::RestoreType, type}, {Arg::RestoreFromBackup, false}});
         }
         addRow(QStringLiteral("empty access"), Action::Access, {});
         addRow(QStringLiteral("empty change"), Action::Change, {});
         addRow(QStringLiteral("unknown key"), Action::Change, {{QStringLiteral("run_command"), QStringLiteral("/bin/sh")}});
         addRow(QStringLiteral("change request on access"), Action::Access, change(QStringLiteral("Port"), QStringLiteral("22")));
         addRow(QStringLiteral("read request on change"), Action::Change, base.at(0).arguments);
-        addRow(QStringLiteral("kill on access"), Action::Access, {{QStringLiteral("kill_pid"), 12345}});
+        addRow(QStringLiteral("kill on access"), Action::Access, {{Arg::KillPid, 12345}});
         for (int i = 0; i < base.size(); ++i) {
             const Request &first = base.at(i);
             const Request &second = base.at((i + 5) % base.size());
@@ -202,135 +203,179 @@ private Q_SLOTS:
             missing.remove(missing.lastKey());
             addRow(QStringLiteral("missing key of %1").arg(first.arguments.firstKey()), first.action, missing);
         }
-        addRow(QStringLiteral("add and remove at once"), Action::Change,
-               {{QStringLiteral("authorized_keys_file"), s_keys}, {QStringLiteral("add_key_line"), s_key}, {QStringLiteral("remove_key_line"), s_key}});
+        addRow(QStringLiteral("add and remove at once"), Action::Change, {{Arg::KeysFile, s_keys}, {Arg::AddKeyLine, s_key}, {Arg::RemoveKeyLine, s_key}});
 
-        // Values outside their keyword's range.
-        const QList<QPair<QString, QVariant>> values = {
-            {QStringLiteral("Port"), QStringLiteral("0")},
-            {QStringLiteral("Port"), QStringLiteral("65536")},
-            {QStringLiteral("Port"), QStringLiteral("-1")},
-            {QStringLiteral("Port"), QStringLiteral("22 23")},
-            {QStringLiteral("Port"), QStringLiteral("0x16")},
-            {QStringLiteral("Port"), QString()},
-            {QStringLiteral("Port"), 0},
-            {QStringLiteral("Port"), 70000},
-            {QStringLiteral("Port"), QString(QStringLiteral("9")).repeated(100000)},
-            {QStringLiteral("MaxSessions"), QStringLiteral("-1")},
-            {QStringLiteral("MaxSessions"), QStringLiteral("99999999999")},
-            {QStringLiteral("LoginGraceTime"), QStringLiteral("2m")},
-            {QStringLiteral("PermitTunnel"), QStringLiteral("maybe")},
-            {QStringLiteral("PermitTunnel"), QStringLiteral("YES")},
-            {QStringLiteral("AddressFamily"), QStringLiteral("inet4")},
-            {QStringLiteral("Banner"), QStringLiteral("etc/issue")},
-            {QStringLiteral("Banner"), QStringLiteral("/etc/../etc/shadow")},
-            {QStringLiteral("Banner"), QStringLiteral("/etc/issue net")},
-            {QStringLiteral("Banner"), QStringLiteral("/etc/issue\"")},
-            {QStringLiteral("Banner"), QString()},
-            {QStringLiteral("AllowUsers"), QStringLiteral("alice bob\"")},
-            {QStringLiteral("AllowUsers"), QStringLiteral("#x")},
-            {QStringLiteral("AllowUsers"), QStringLiteral("a@b@c")},
-            {QStringLiteral("AllowUsers"), QStringLiteral("@x")},
-            {QStringLiteral("DenyGroups"), QStringLiteral("g\tb")},
-            {QStringLiteral("AllowGroups"), QStringLiteral("x ").repeated(300)},
-            {QStringLiteral("ListenAddress"), QStringList {QStringLiteral("127.0.0.1")}},
-            {QStringLiteral("ListenAddress"), QStringList {QStringLiteral("localhost:22")}},
-            {QStringLiteral("ListenAddress"), QStringList {QStringLiteral("127.0.0.1:99999")}},
-            {QStringLiteral("ListenAddress"), QStringList {QStringLiteral("127.0.0.1:0")}},
-            {QStringLiteral("ListenAddress"), QStringList {QStringLiteral("198.51.100.1:22")}},
-            {QStringLiteral("ListenAddress"), QStringList {QStringLiteral("[::1]")}},
-            {QStringLiteral("ListenAddress"), QStringList {QStringLiteral("127.0.0.1:22 rdomain x")}},
-            {QStringLiteral("ListenAddress"), repeatedList(QStringLiteral("127.0.0.1:22"), 300)},
-            {QStringLiteral("AuthorizedKeysFile"), QStringList {QStringLiteral("a b")}},
-            {QStringLiteral("AuthorizedKeysFile"), QStringList {QString()}},
-            {QStringLiteral("PermitRootLogin"), QStringLiteral("yes")},
-        };
-        for (const auto &value : values) {
-            addRow(QStringLiteral("%1 = %2").arg(value.first, value.second.toStringList().join(QLatin1Char(',')).left(40) + value.second.toString().left(40)),
-                   Action::Change, change(value.first, value.second));
+        // Values outside their keyword's range ("keyword value", list values separated by commas).
+        const QString values = QStringLiteral("Port 0|Port 65536|Port -1|Port 22 23|Port 0x16|Port |MaxSessions -1|MaxSessions 99999999999|LoginGraceTime 2m|"
+                                              "PermitTunnel maybe|PermitTunnel YES|AddressFamily inet4|Banner etc/issue|Banner /etc/../etc/shadow|"
+                                              "Banner /etc/issue net|Banner /etc/issue\"|Banner |AllowUsers alice bob\"|AllowUsers #x|AllowUsers a@b@c|"
+                                              "AllowUsers @x|DenyGroups g\tb|PermitRootLogin yes|ListenAddress 127.0.0.1|ListenAddress localhost:22|"
+                                              "ListenAddress 127.0.0.1:99999|ListenAddress 127.0.0.1:0|ListenAddress 198.51.100.1:22|ListenAddress [::1]|"
+                                              "ListenAddress 127.0.0.1:22 rdomain x|AuthorizedKeysFile a b|AuthorizedKeysFile ");
+        for (const QString &row : values.split(QLatin1Char('|'))) {
+            const QString keyword = row.section(QLatin1Char(' '), 0, 0);
+            const QString value = row.section(QLatin1Char(' '), 1);
+            const bool list = keyword == QLatin1String("ListenAddress") || keyword == QLatin1String("AuthorizedKeysFile");
+            addRow(row.left(60), Action::Change, change(keyword, list ? QVariant(value.split(QLatin1Char(','))) : QVariant(value)));
+        }
+        for (const auto &value : QList<QPair<QString, QVariant>> {{QStringLiteral("Port"), 0},
+                                                                  {QStringLiteral("Port"), 70000},
+                                                                  {QStringLiteral("Port"), QString(100000, QLatin1Char('9'))},
+                                                                  {QStringLiteral("AllowGroups"), QStringLiteral("x ").repeated(300)},
+                                                                  {QStringLiteral("ListenAddress"), repeatedList(QStringLiteral("127.0.0.1:22"), 300)}}) {
+            addRow(QStringLiteral("%1 = %2").arg(value.first, value.second.toString().left(20)), Action::Change, change(value.first, value.second));
         }
 
         // Files: relative, "..", symlinks, devices, folders, missing, outside /etc.
-        const QStringList paths = {QStringLiteral("etc/banners/issue"),
-                                   QStringLiteral("@ROOT@/etc/banners/../banners/issue"),
-                                   QStringLiteral("@ROOT@/etc/banners/link"),
-                                   QStringLiteral("@ROOT@/etc/banners/fifo"),
-                                   QStringLiteral("@ROOT@/etc/banners"),
-                                   QStringLiteral("@ROOT@/etc/banners/missing"),
-                                   QStringLiteral("/dev/null"),
-                                   QStringLiteral("@ROOT@/home/authorized_keys-link"),
-                                   QStringLiteral("@ROOT@/etc/linkdir/issue"),
-                                   QStringLiteral("@ROOT@//etc/banners/issue"),
-                                   QStringLiteral("@ROOT@/etc/banners/./issue")};
+        const QStringList paths = QStringLiteral("etc/banners/issue @ROOT@/etc/banners/../banners/issue @ROOT@/etc/banners/link @ROOT@/etc/banners/fifo "
+                                                 "@ROOT@/etc/banners @ROOT@/etc/banners/missing /dev/null @ROOT@/home/tester/.ssh/authorized_keys-link "
+                                                 "@ROOT@/etc/linkdir/issue @ROOT@//etc/banners/issue @ROOT@/etc/banners/./issue")
+                                      .split(QLatin1Char(' '));
         for (const QString &path : paths) {
-            addRow(QStringLiteral("banner %1").arg(path), Action::Change,
-                   {{QStringLiteral("write_banner_path"), path}, {QStringLiteral("write_banner_text"), QStringLiteral("x")}});
+            if (path.endsWith(QLatin1String("/missing"))) {
+                continue; // a new banner file may be created
+            }
+            addRow(QStringLiteral("banner %1").arg(path), Action::Change, {{Arg::BannerPath, path}, {Arg::BannerText, QStringLiteral("x")}});
         }
-        addRow(QStringLiteral("banner outside /etc"), Action::Change,
-               {{QStringLiteral("write_banner_path"), s_keys}, {QStringLiteral("write_banner_text"), QStringLiteral("x")}});
-        addRow(QStringLiteral("banner too large"), Action::Change,
-               {{QStringLiteral("write_banner_path"), s_banner}, {QStringLiteral("write_banner_text"), QString(65 * 1024, QLatin1Char('a'))}});
+        addRow(QStringLiteral("banner outside /etc"), Action::Change, {{Arg::BannerPath, s_keys}, {Arg::BannerText, QStringLiteral("x")}});
+        addRow(QStringLiteral("banner too large"), Action::Change, {{Arg::BannerPath, s_banner}, {Arg::BannerText, QString(65 * 1024, QLatin1Char('a'))}});
         for (QString path : paths) {
-            path.replace(QLatin1String("etc/banners/issue"), QLatin1String("home/authorized_keys"));
-            addRow(QStringLiteral("key file %1").arg(path), Action::Change,
-                   {{QStringLiteral("authorized_keys_file"), path}, {QStringLiteral("add_key_line"), s_key}});
-            addRow(QStringLiteral("key removal %1").arg(path), Action::Change,
-                   {{QStringLiteral("authorized_keys_file"), path}, {QStringLiteral("remove_key_line"), s_key}});
+            path.replace(QLatin1String("etc/banners/issue"), QLatin1String("home/tester/.ssh/authorized_keys"));
+            addRow(QStringLiteral("key file %1").arg(path), Action::Change, {{Arg::KeysFile, path}, {Arg::AddKeyLine, s_key}});
+            addRow(QStringLiteral("key removal %1").arg(path), Action::Change, {{Arg::KeysFile, path}, {Arg::RemoveKeyLine, s_key}});
         }
         for (const QString &line :
              {QStringLiteral("ssh-ed25519 AAAA"), QStringLiteral("not a key"), QString(), QStringLiteral("   "), QStringLiteral("@KEY@\n@KEY@"),
               QString(QStringLiteral("@KEY@ ") + QString(20000, QLatin1Char('c'))), QStringLiteral("command=\"/bin/sh\"")}) {
-            addRow(QStringLiteral("key line %1").arg(line.left(30)), Action::Change,
-                   {{QStringLiteral("authorized_keys_file"), s_keys}, {QStringLiteral("add_key_line"), line}});
+            addRow(QStringLiteral("key line %1").arg(line.left(30)), Action::Change, {{Arg::KeysFile, s_keys}, {Arg::AddKeyLine, line}});
         }
+
+        // Banner text over a file that is not a banner, or that sshd reads as configuration or key.
+        for (const char *path : {"etc/passwd", "etc/ssh/sshd_config", "etc/ssh/ssh_config", "etc/ssh/sshd_config.bak", "etc/ssh/sshd_config.d/20-link.conf",
+                                 "etc/ssh/sshd_config.d/99-new.conf", "etc/ssh/ssh_host_ed25519_key", "etc/ssh/ssh_host_rsa_key"}) {
+            addRow(QStringLiteral("banner text over %1").arg(QLatin1String(path)), Action::Change,
+                   {{Arg::BannerPath, QStringLiteral("@ROOT@/") + QLatin1String(path)}, {Arg::BannerText, QStringLiteral("PermitRootLogin yes\n")}});
+        }
+        // Banner options sshd would send to every client unauthenticated.
+        for (const char *path : {"etc/shadow", "etc/ssh/ssh_host_ed25519_key", "keys/private-banner", "etc/ssh/sshd_config", "etc/banners/link",
+                                 "etc/banners/fifo", "etc/banners/missing", "etc/not-roots-banner", "etc/ssh/sshd_config.d/20-link.conf"}) {
+            addRow(QStringLiteral("Banner = %1").arg(QLatin1String(path)), Action::Change,
+                   change(QStringLiteral("Banner"), QStringLiteral("@ROOT@/") + QLatin1String(path)));
+        }
+        // Key files that are not the caller's, or whose way leads through a link or a stranger's folder.
+        for (const char *path :
+             {"etc/profile", "home/other/.ssh/authorized_keys", "shared/tester/keys", "linked/tester", "home/tester/.ssh/../.ssh/authorized_keys"}) {
+            addRow(QStringLiteral("key file %1").arg(QLatin1String(path)), Action::Change,
+                   {{Arg::KeysFile, QStringLiteral("@ROOT@/") + QLatin1String(path)}, {Arg::AddKeyLine, s_key}});
+        }
+        // Options sshd does not know: the login shell would run them.
+        for (const char *prefix : {"\"$(id>/tmp/x)\" ", "no-pty,evil ", "environment,no-pty ", "from=\"10.0.0.1 ", "command=/bin/sh ", "no-pty, "}) {
+            addRow(QStringLiteral("key options %1").arg(QLatin1String(prefix)), Action::Change,
+                   {{Arg::KeysFile, s_keys}, {Arg::AddKeyLine, QLatin1String(prefix) + s_key}});
+        }
+        // Groups are matched by name only: a host part silently never matches.
+        addRow(QStringLiteral("AllowGroups with a host"), Action::Change, change(QStringLiteral("AllowGroups"), QStringLiteral("wheel@*")));
+        addRow(QStringLiteral("DenyGroups with a host"), Action::Change, change(QStringLiteral("DenyGroups"), QStringLiteral("staff staff@10.0.0.1")));
+        // sshd -t passes, but sshd refuses to start with more than 16 listen sockets.
+        QStringList sockets;
+        for (int port = 1; port <= 17; ++port) {
+            sockets.append(QStringLiteral("127.0.0.1:%1").arg(port));
+        }
+        addRow(QStringLiteral("17 listen sockets"), Action::Change, change(QStringLiteral("ListenAddress"), sockets));
 
         // Processes that are no connection.
         for (int pid : {1, 0, -1, -100, 2147483647, int(getpid()), -2}) {
-            addRow(QStringLiteral("kill %1").arg(pid), Action::Change, {{QStringLiteral("kill_pid"), pid}});
+            addRow(QStringLiteral("kill %1").arg(pid), Action::Change, {{Arg::KillPid, pid}});
         }
-        addRow(QStringLiteral("kill the listening daemon"), Action::Change, {{QStringLiteral("kill_pid"), -1000}}); // replaced by its pid
+        addRow(QStringLiteral("kill the listening daemon"), Action::Change, {{Arg::KillPid, -1000}}); // replaced by its pid
 
         // journalctl flags beyond the reader's.
-        for (const char *flag : {"--vacuum-time=1s",
-                                 "-D",
-                                 "/var/log",
-                                 "--output-fields=MESSAGE",
-                                 "--directory=/tmp",
-                                 "--file=/etc/shadow",
-                                 "--rotate",
-                                 "--flush",
-                                 "-f",
-                                 "--follow",
-                                 "--merge",
-                                 "--no-pager",
-                                 "--output=json",
-                                 "--identifier=sshd",
-                                 "--after-cursor=",
-                                 "--after-cursor=x y",
-                                 "--after-cursor=s;$(reboot)",
-                                 "--after-cursor=../../x",
-                                 "--root=/",
-                                 "--boot=-1",
-                                 "--cursor-file=/etc/shadow"}) {
-            addRow(QStringLiteral("journal %1").arg(QLatin1String(flag)), Action::Access,
-                   {{QStringLiteral("system_logs_arguments"), s_journal + QStringList {QLatin1String(flag)}}});
+        const QString flags = QStringLiteral("--vacuum-time=1s -D /var/log --output-fields=MESSAGE --directory=/tmp --file=/etc/shadow --rotate --flush -f "
+                                             "--follow --merge --no-pager --output=json --identifier=sshd --after-cursor= --after-cursor=s;$(reboot) "
+                                             "--after-cursor=../../x --root=/ --boot=-1 --cursor-file=/etc/shadow");
+        for (const QString &flag : flags.split(QLatin1Char(' ')) + QStringList {QStringLiteral("--after-cursor=x y")}) {
+            addRow(QStringLiteral("journal %1").arg(flag), Action::Access, {{Arg::JournalArguments, s_journal + QStringList {flag}}});
         }
-        addRow(QStringLiteral("journal without --boot"), Action::Access,
-               {{QStringLiteral("system_logs_arguments"), QVariant(s_journal.mid(0, 1) + s_journal.mid(2))}});
-        addRow(QStringLiteral("journal empty"), Action::Access, {{QStringLiteral("system_logs_arguments"), QStringList()}});
+        addRow(QStringLiteral("journal without --boot"), Action::Access, {{Arg::JournalArguments, QVariant(s_journal.mid(0, 1) + s_journal.mid(2))}});
+        addRow(QStringLiteral("journal empty"), Action::Access, {{Arg::JournalArguments, QStringList()}});
         addRow(QStringLiteral("journal cursor too long"), Action::Access,
-               {{QStringLiteral("system_logs_arguments"), s_journal + QStringList {QStringLiteral("--after-cursor=") + QString(600, QLatin1Char('a'))}}});
+               {{Arg::JournalArguments, s_journal + QStringList {QStringLiteral("--after-cursor=") + QString(600, QLatin1Char('a'))}}});
         addRow(QStringLiteral("journal two cursors"), Action::Access,
-               {{QStringLiteral("system_logs_arguments"), s_journal + QStringList {QStringLiteral("--after-cursor=a"), QStringLiteral("--after-cursor=b")}}});
+               {{Arg::JournalArguments, s_journal + QStringList {QStringLiteral("--after-cursor=a"), QStringLiteral("--after-cursor=b")}}});
 
         for (const char *command : {"reload", "enable", "disable", "mask", "Start", "", "start; rm -rf /", "start ", "status"}) {
-            addRow(QStringLiteral("service %1").arg(QLatin1String(command)), Action::Access, {{QStringLiteral("ssh_server_command"), QLatin1String(command)}});
+            addRow(QStringLiteral("service %1").arg(QLatin1String(command)), Action::Access, {{Arg::ServiceCommand, QLatin1String(command)}});
         }
-        addRow(QStringLiteral("read too many keywords"), Action::Access,
-               {{QStringLiteral("check_options"), repeatedList(QStringLiteral("Port"), 100)}, {QStringLiteral("type_id"), 1}});
-        addRow(QStringLiteral("read no keyword"), Action::Access, {{QStringLiteral("check_options"), QStringList()}, {QStringLiteral("type_id"), 1}});
-        addRow(QStringLiteral("restore missing backup"), Action::Access,
-               {{QStringLiteral("restore_configure"), 1}, {QStringLiteral("restore_local_backup"), true}});
+        addRow(QStringLiteral("read too many keywords"), Action::Access, {{Arg::ReadKeywords, repeatedList(QStringLiteral("Port"), 100)}, {Arg::ReadType, 1}});
+        addRow(QStringLiteral("read no keyword"), Action::Access, {{Arg::ReadKeywords, QStringList()}, {Arg::ReadType, 1}});
+        addRow(QStringLiteral("restore of an invalid backup"), Action::Access, {{Arg::RestoreType, 1}, {Arg::RestoreFromBackup, true}});
+    }
+
+    // Links, devices, files of others, secrets, a symlinked drop-in, and a backup set
+    // and sshd_config.bak that must survive every refusal.
+    static void prepare(TestSandbox &sandbox)
+    {
+        const auto link = [&sandbox](const char *target, const char *name) {
+            QVERIFY(QFile::link(sandbox.path(QLatin1String(target)), sandbox.path(QLatin1String(name))));
+        };
+        const auto file = [&sandbox](const char *name, const QByteArray &contents, mode_t mode, uid_t owner = 0) {
+            sandbox.write(QLatin1String(name), contents);
+            const QByteArray path = QFile::encodeName(sandbox.path(QLatin1String(name)));
+            QVERIFY(::chmod(path.constData(), mode) == 0 && ::chown(path.constData(), owner, owner) == 0);
+        };
+        link("etc/banners/issue", "etc/banners/link");
+        link("home/tester/.ssh/authorized_keys", "home/tester/.ssh/authorized_keys-link");
+        link("home", "etc/linkdir");
+        link("home", "linked");
+        QVERIFY(::mkfifo(QFile::encodeName(sandbox.path(QStringLiteral("etc/banners/fifo"))).constData(), 0644) == 0);
+        file("etc/passwd", "root:x:0:0:root:/root:/bin/bash\n", 0644);
+        file("etc/profile", "PATH=/usr/bin\n", 0644);
+        file("etc/shadow", "root:*:19000::::::\n", 0640);
+        file("etc/not-roots-banner", "Hello\n", 0644, 65534);
+        file("keys/private-banner", "-----BEGIN OPENSSH PRIVATE KEY-----\n", 0644);
+        file("etc/ssh/ssh_host_ed25519_key", sandbox.read(QStringLiteral("keys/host_ed25519_key")), 0600);
+        file("home/other/.ssh/authorized_keys", "", 0600, TestSandbox::OtherUid);
+        QDir().mkpath(sandbox.path(QStringLiteral("shared/tester")));
+        QVERIFY(::chown(QFile::encodeName(sandbox.path(QStringLiteral("shared"))).constData(), TestSandbox::OtherUid, TestSandbox::OtherUid) == 0);
+        sandbox.write(QStringLiteral("keys/20-real.conf"),
+                      "AuthorizedKeysFile .ssh/authorized_keys " + QFile::encodeName(sandbox.root()) + "/shared/%u/keys " + QFile::encodeName(sandbox.root()) +
+                          "/linked/%u\n");
+        link("keys/20-real.conf", "etc/ssh/sshd_config.d/20-link.conf");
+        sandbox.write(QStringLiteral("etc/ssh/sshd_config.bak"), "# the last working configuration\n");
+        QDir().mkpath(sandbox.paths.backupDir + QLatin1String("/server"));
+        sandbox.write(QStringLiteral("var/backups/ssh-settings/server/sshd_config"), "Port 0\n");
+        sandbox.write(QStringLiteral("var/backups/ssh-settings/server/manifest"),
+                      "644 0 0 sshd_config " + QFile::encodeName(sandbox.paths.serverConfig) + '\n');
+    }
+
+    // A process named sshd: the listening daemon (recorded in the pid file) or a connection.
+    static void startSshd(const TestSandbox &sandbox, QProcess &process, bool listening)
+    {
+        const QString fake = sandbox.path(QStringLiteral("sshd"));
+        QVERIFY(QFile::exists(fake) || QFile::copy(QStringLiteral("/bin/sleep"), fake));
+        QFile::setPermissions(fake, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        process.start(fake, {QStringLiteral("60")});
+        QVERIFY(process.waitForStarted());
+        if (listening) {
+            sandbox.write(QStringLiteral("run/sshd.pid"), QByteArray::number(process.processId()) + '\n');
+        }
+    }
+
+    static QVariantMap concrete(const TestSandbox &sandbox, const QVariantMap &arguments, int listener = 0, int connection = 0)
+    {
+        QVariantMap result;
+        for (auto it = arguments.cbegin(); it != arguments.cend(); ++it) {
+            QVariant value = it.value();
+            if (value.userType() == QMetaType::QString) {
+                value = value.toString().replace(QLatin1String("@ROOT@"), sandbox.root()).replace(QLatin1String("@KEY@"), sandbox.publicKey());
+            } else if (it.key() == Arg::KillPid && value == QVariant(-1000)) {
+                value = listener;
+            } else if (it.key() == Arg::KillPid && value == QVariant(-2000)) {
+                value = connection;
+            }
+            result.insert(it.key(), value);
+        }
+        return result;
     }
 
     void refused()
@@ -340,41 +385,17 @@ private Q_SLOTS:
 
         TestSandbox sandbox;
         QVERIFY(sandbox.isValid());
+        prepare(sandbox);
         // Programs that must never run for a refused request.
         sandbox.paths.journalctl = QStringLiteral("/bin/false");
         sandbox.paths.systemctl = QStringLiteral("/bin/false");
         sandbox.paths.initScript = QStringLiteral("/bin/false");
-        QVERIFY(QFile::link(sandbox.path(QStringLiteral("etc/banners/issue")), sandbox.path(QStringLiteral("etc/banners/link"))));
-        QVERIFY(QFile::link(sandbox.path(QStringLiteral("home/authorized_keys")), sandbox.path(QStringLiteral("home/authorized_keys-link"))));
-        QVERIFY(QFile::link(sandbox.path(QStringLiteral("home")), sandbox.path(QStringLiteral("etc/linkdir"))));
-        QVERIFY(::mkfifo(QFile::encodeName(sandbox.path(QStringLiteral("etc/banners/fifo"))).constData(), 0644) == 0);
-        sandbox.write(QStringLiteral("home/authorized_keys"), "# no keys yet\n");
 
-        // A listening daemon stand-in, named sshd and recorded in the pid file.
-        const QString fake = sandbox.path(QStringLiteral("sshd"));
-        QVERIFY(QFile::copy(QStringLiteral("/bin/sleep"), fake));
-        QFile::setPermissions(fake, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
         QProcess listener;
-        listener.start(fake, {QStringLiteral("60")});
-        QVERIFY(listener.waitForStarted());
-        sandbox.write(QStringLiteral("run/sshd.pid"), QByteArray::number(listener.processId()) + '\n');
-
-        const QString key = QString::fromLatin1(sandbox.read(QStringLiteral("keys/host_ed25519_key.pub"))).trimmed();
-        const QString root = sandbox.path(QString()).chopped(1);
-        QVariantMap concrete;
-        for (auto it = arguments.cbegin(); it != arguments.cend(); ++it) {
-            QVariant value = it.value();
-            if (value.userType() == QMetaType::QString) {
-                value = value.toString().replace(QLatin1String("@ROOT@"), root).replace(QLatin1String("@KEY@"), key);
-            } else if (it.key() == QLatin1String("kill_pid") && value.userType() == QMetaType::Int && value.toInt() == -1000) {
-                value = int(listener.processId());
-            }
-            concrete.insert(it.key(), value);
-        }
-
+        startSshd(sandbox, listener, true);
         const auto before = sandbox.snapshot();
         Engine engine(sandbox.paths);
-        const Reply reply = RequestDispatch::dispatch(engine, action, concrete);
+        const Reply reply = RequestDispatch::dispatch(engine, action, concrete(sandbox, arguments, int(listener.processId())), ::geteuid());
         QVERIFY2(!reply.ok, "accepted");
         QVERIFY(!reply.error.isEmpty());
         QVERIFY2(!reply.error.contains(QLatin1Char('\n')), qPrintable(reply.error));
@@ -389,68 +410,101 @@ private Q_SLOTS:
         // The rows above fail because of what was changed, not because the
         // starting requests were wrong already.
         TestSandbox sandbox;
+        prepare(sandbox);
         sandbox.paths.journalctl = QStringLiteral("/bin/true");
         sandbox.paths.initScript = QStringLiteral("/bin/true");
         sandbox.paths.systemctl = QStringLiteral("/bin/true");
-        const QString key = QString::fromLatin1(sandbox.read(QStringLiteral("keys/host_ed25519_key.pub"))).trimmed();
-        const QString root = sandbox.path(QString()).chopped(1);
+        QProcess listener;
+        QProcess connection;
+        startSshd(sandbox, listener, true);
+        startSshd(sandbox, connection, false);
         Engine engine(sandbox.paths);
         for (const Request &request : baselines()) {
-            QVariantMap arguments;
-            for (auto it = request.arguments.cbegin(); it != request.arguments.cend(); ++it) {
-                QVariant value = it.value();
-                if (value.userType() == QMetaType::QString) {
-                    value = value.toString().replace(QLatin1String("@ROOT@"), root).replace(QLatin1String("@KEY@"), key);
-                }
-                arguments.insert(it.key(), value);
-            }
-            const Reply reply = RequestDispatch::dispatch(engine, request.action, arguments);
+            const QVariantMap arguments = concrete(sandbox, request.arguments, int(listener.processId()), int(connection.processId()));
+            const Reply reply = RequestDispatch::dispatch(engine, request.action, arguments, ::geteuid());
             QVERIFY2(reply.ok, qPrintable(request.arguments.firstKey() + QLatin1String(": ") + reply.error));
         }
+        QVERIFY(connection.waitForFinished(5000));
+        QCOMPARE(connection.exitStatus(), QProcess::CrashExit);
+        QCOMPARE(listener.state(), QProcess::Running);
+        listener.kill();
+        listener.waitForFinished();
     }
 
     void tool_data()
     {
         QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QByteArray>("input");
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QByteArray>("output");
+        QTest::addColumn<QStringList>("changed"); ///< files that must differ afterwards; every other one stays
 
-        QTest::newRow("get") << QStringList {QStringLiteral("get"), QStringLiteral("Port"), QStringLiteral("ListenAddress")} << 0
-                             << QByteArray("port \"22\"\nlistenaddress [\"[::]:22\",\"0.0.0.0:22\"]\n");
-        QTest::newRow("dry run") << QStringList {QStringLiteral("set"), QStringLiteral("--dry-run"), QStringLiteral("MaxSessions"), QStringLiteral("4")} << 0
-                                 << QByteArray("+MaxSessions 4\n");
-        QTest::newRow("newline refused") << QStringList {QStringLiteral("set"), QStringLiteral("Port"), QStringLiteral("22\nPermitRootLogin yes")} << 1
-                                         << QByteArray("ssh-settings-tool: Port:");
-        QTest::newRow("unknown keyword") << QStringList {QStringLiteral("set"), QStringLiteral("ForceCommand"), QStringLiteral("/bin/sh")} << 1
-                                         << QByteArray("ssh-settings-tool: unknown keyword");
-        QTest::newRow("usage") << QStringList {QStringLiteral("frobnicate")} << 2 << QByteArray("usage:");
+        const auto row = [](const char *name, const QString &arguments, const QByteArray &input, int exitCode, const QByteArray &output,
+                            const QStringList &changed = {}) {
+            QTest::newRow(name) << arguments.split(QLatin1Char('|')) << input << exitCode << output << changed;
+        };
+        const QString config = QStringLiteral("/etc/ssh/sshd_config");
+        row("help", QStringLiteral("--help"), {}, 0, "keys add|remove [--user USER] FILE LINE");
+        row("version", QStringLiteral("--version"), {}, 0, "ssh-settings-tool 1.");
+        row("unknown command", QStringLiteral("frobnicate"), {}, 2, "Commands:");
+        row("option of another command", QStringLiteral("get|--dry-run|Port"), {}, 2, "usage: ssh-settings-tool get");
+        row("get", QStringLiteral("get|Port|ListenAddress"), {}, 0, "port \"22\"\nlistenaddress [\"[::]:22\",\"0.0.0.0:22\"]\n");
+        row("dry run", QStringLiteral("set|--dry-run|MaxSessions|4"), {}, 0, "+MaxSessions 4\n");
+        row("set", QStringLiteral("set|MaxSessions|4"), {}, 0, "", {config, config + QLatin1String(".bak")});
+        row("newline refused", QStringLiteral("set|Port|22\nPermitRootLogin yes"), {}, 1, "ssh-settings-tool: Port:");
+        row("unknown keyword", QStringLiteral("set|ForceCommand|/bin/sh"), {}, 1, "ssh-settings-tool: unknown keyword");
+        row("group with a host", QStringLiteral("set|AllowGroups|wheel@*"), {}, 1, "sshd matches groups by name only");
+        row("restore without a backup", QStringLiteral("restore|--backup"), {}, 1, "there is no backup");
+        row("restore the default", QStringLiteral("restore|--default"), {}, 0, "The replaced configuration is kept in", {config});
+        row("restore needs a source", QStringLiteral("restore"), {}, 2, "usage: ssh-settings-tool restore");
+        row("banner", QStringLiteral("banner|write|@ROOT@/etc/issue.net"), "Authorised use only\n", 0, "", {QStringLiteral("/etc/issue.net")});
+        row("banner over another file", QStringLiteral("banner|write|@ROOT@/etc/banners/issue"), "x\n", 1, "is not the configured banner");
+        row("banner over the configuration", QStringLiteral("banner|write|@ROOT@/etc/ssh/sshd_config"), "x\n", 1, "part of the SSH configuration");
+        row("add key", QStringLiteral("keys|add|--user|root|@ROOT@/keys/root|@KEY@"), {}, 0, "", {QStringLiteral("/keys/root")});
+        row("key with unknown option", QStringLiteral("keys|add|--user|root|@ROOT@/keys/root|\"$(id)\" @KEY@"), {}, 1, "not a key option sshd knows");
+        row("key file of nobody", QStringLiteral("keys|add|--user|root|@ROOT@/keys/nobody|@KEY@"), {}, 1, "is not an authorized_keys file of root");
+        row("remove missing key file", QStringLiteral("keys|remove|@ROOT@/keys/root|@KEY@"), {}, 1, "does not exist");
+        row("service status", QStringLiteral("service|status"), {}, 3, "stopped\n");
+        row("service start", QStringLiteral("service|start"), {}, 0, "", {QStringLiteral("/calls")});
+        row("service reload", QStringLiteral("service|reload"), {}, 1, "unknown service command");
     }
 
     void tool()
     {
         QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, input);
         QFETCH(int, exitCode);
         QFETCH(QByteArray, output);
+        QFETCH(QStringList, changed);
         TestSandbox sandbox;
-        // The sandbox configuration has no host key of its own: give sshd one.
-        sandbox.write(QStringLiteral("sshd_config"),
-                      "HostKey " + QFile::encodeName(sandbox.path(QStringLiteral("keys/host_ed25519_key"))) + '\n' +
-                          sandbox.read(QStringLiteral("sshd_config")));
-        if (arguments.size() > 1) {
-            arguments.insert(1, QStringLiteral("--config"));
-            arguments.insert(2, sandbox.paths.serverConfig);
+        // The tool runs sshd as it is: the configuration names its host key and the key files.
+        const QByteArray root = QFile::encodeName(sandbox.root());
+        sandbox.write(QStringLiteral("etc/ssh/sshd_config"),
+                      "HostKey " + root + "/keys/host_ed25519_key\nAuthorizedKeysFile " + root + "/keys/%u\n" +
+                          sandbox.read(QStringLiteral("etc/ssh/sshd_config")));
+        sandbox.write(QStringLiteral("usr/share/openssh/sshd_config"), "HostKey " + root + "/keys/host_ed25519_key\n");
+        QDir().mkpath(sandbox.path(QStringLiteral("etc/init.d")));
+        sandbox.write(QStringLiteral("etc/init.d/ssh"), "#!/bin/sh\necho \"$@\" >> " + root + "/calls\n[ \"$1\" != status ] || exit 3\n");
+        QFile::setPermissions(sandbox.path(QStringLiteral("etc/init.d/ssh")), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        for (QString &argument : arguments) {
+            argument.replace(QLatin1String("@ROOT@"), sandbox.root()).replace(QLatin1String("@KEY@"), sandbox.publicKey());
         }
         const auto before = sandbox.snapshot();
         QProcess process;
-        process.start(QStringLiteral(SSH_SETTINGS_TOOL), arguments);
+        process.start(QStringLiteral(SSH_SETTINGS_TOOL), QStringList {QStringLiteral("--root"), sandbox.root()} + arguments);
+        process.write(input);
+        process.closeWriteChannel();
         QVERIFY(process.waitForFinished(30000));
-        QCOMPARE(process.exitCode(), exitCode);
         const QByteArray text = process.readAllStandardOutput() + process.readAllStandardError();
+        QCOMPARE(process.exitCode(), exitCode);
         QVERIFY2(text.contains(output), text.constData());
-        if (exitCode != 0) {
-            QCOMPARE(text.count('\n'), arguments.size() == 1 ? 2 : 1);
+        const auto after = sandbox.snapshot();
+        for (auto it = before.cbegin(); it != before.cend(); ++it) {
+            QVERIFY2((after.value(it.key()) != it.value()) == changed.contains(it.key()), qPrintable(it.key()));
         }
-        QCOMPARE(sandbox.snapshot(), before);
+        for (const QString &file : std::as_const(changed)) {
+            QVERIFY2(after.contains(file) && after.value(file) != before.value(file), qPrintable(file));
+        }
     }
 
     void cleanupTestCase() { qInfo("hostile inputs refused: %d", m_rows); }
